@@ -1,0 +1,3 @@
+#include "uKivo.h"
+
+int32_t LogLevel = 0;
