@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo_job.h"
 #include "kivo_main.h"
 #include "win_util.h"
 
@@ -57,6 +58,15 @@ private:
     void StopTimer();
     bool TimerRunning() const { return timerRunning_; }
 
+    // Job steps (kivo_job_win.cpp).
+    bool OpenDocument(const std::string& targetPath, const kivo::FileAssociation& association);
+    void WriteSidecar(const std::string& targetPath, const std::string& extension);
+    bool ShowDocumentDialog(const std::string& rootFolder, std::string& targetPath);
+    void WriteWindowsProperties(const std::string& workingCopy);
+    void FillWordBookmarks(const std::string& workingCopy);
+    bool DownloadTemplate(const std::string& url, const std::string& target);
+    static std::string DisplayUrl(const std::string& url);
+
     HWND hwnd_ = nullptr;
     HWND Mlog = nullptr;
     HWND Pstatus = nullptr;
@@ -75,3 +85,5 @@ private:
 };
 
 extern TFkivo* Fkivo;
+
+kivo::FileAssociation ReadAssociation(const std::string& extension);
