@@ -270,6 +270,12 @@ void TFkivo::AppendMemo(const std::string& text) {
         const std::string add = (end > 0 ? "\r\n" : "") + line;
         SendMessageA(Mlog, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(add.c_str()));
     }
+    // Park the caret at the start of the last line: the memo then shows the
+    // newest line from its beginning instead of scrolling to its end.
+    const LRESULT lastLine = SendMessageA(Mlog, EM_GETLINECOUNT, 0, 0) - 1;
+    const LRESULT start = SendMessageA(Mlog, EM_LINEINDEX, static_cast<WPARAM>(lastLine), 0);
+    SendMessageA(Mlog, EM_SETSEL, static_cast<WPARAM>(start), start);
+    SendMessageA(Mlog, EM_SCROLLCARET, 0, 0);
 }
 
 void TFkivo::HideMemo() { ShowWindow(Mlog, SW_HIDE); }
