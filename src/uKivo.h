@@ -52,8 +52,16 @@ inline constexpr std::array<std::string_view, 19> DateFormatTokens = {
     "yyyy", "yy", "mmmm", "mmm", "mm", "m", "dddddd", "ddddd", "dddd", "ddd",
     "dd",   "d",  "c",    "hh",  "h",  "nn", "n",     "ss",    "s"};
 
+// Letters, digits and the bytes 192..255 continue a placeholder after its "%".
+bool IsPlaceholderChar(char c);
+// "%i" and a width digit 1..9 (case-sensitive).
+bool IsSequencePlaceholder(std::string_view placeholder);
+
 bool IsDateFormat(std::string_view text);
 std::string GetPlaceholder(int n, std::string_view text);
+// The value of one placeholder; "" when it is not recognised. A sequence
+// placeholder needs the path it stands in as context; its number comes from
+// one listing of the context's folder.
 std::string EvaluatePlaceholder(std::string_view placeholder, std::string_view context, PlaceholderEnv& env);
 // Renders a date/time format (without its leading marker) at the given time.
 std::string FormatDateTime(std::string_view format, const LocalTime& t, PlaceholderEnv& env);

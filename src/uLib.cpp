@@ -2,6 +2,7 @@
 #include "uLib.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace lib {
@@ -24,31 +25,53 @@ std::string ReplaceEvery(std::string_view text, std::string_view what, std::stri
     return out;
 }
 
+// True when a replacement, with suitable text on either side, can form a new
+// occurrence of search that overlaps it. Pairs too long to check count as
+// able to.
+bool CanRecreate(std::string_view search, std::string_view replacement) {
+    constexpr size_t kMaxChecked = 1024;
+    if (search.size() + replacement.size() > kMaxChecked) return true;
+    const auto s = static_cast<std::ptrdiff_t>(search.size());
+    const auto r = static_cast<std::ptrdiff_t>(replacement.size());
+    // An occurrence starting at offset j from the replacement's first
+    // character overlaps it for every j in (-s, r).
+    for (std::ptrdiff_t j = 1 - s; j < r; ++j) {
+        if (j >= 0 && j + s <= r) continue;  // inside: the replacement does not contain search
+        bool agrees = true;
+        for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, -j); k < s && j + k < r && agrees; ++k)
+            agrees = search[static_cast<size_t>(k)] == replacement[static_cast<size_t>(j + k)];
+        if (agrees) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string GetToken(std::string_view text, int n, char sep) {
     if (n == 0 || text.empty()) return {};
-    const long len = static_cast<long>(text.size());
+    // 64-bit positions and counts: long is 32 bits on Windows, where -INT_MIN
+    // would overflow.
+    const int64_t len = static_cast<int64_t>(text.size());
+    const int64_t rounds = n > 0 ? int64_t{n} : -int64_t{n};
+    std::string_view field;
     if (n > 0) {
-        long cursor = -1;  // before the first character
-        std::string_view field;
-        for (int round = 0; round < n; ++round) {
+        int64_t cursor = -1;  // before the first character
+        for (int64_t round = 0; round < rounds; ++round) {
             if (cursor >= len - 1) return {};
-            const long start = cursor + 1;
-            size_t next = text.find(sep, static_cast<size_t>(start));
-            const long end = next == std::string_view::npos ? len : static_cast<long>(next);
+            const int64_t start = cursor + 1;
+            const size_t next = text.find(sep, static_cast<size_t>(start));
+            const int64_t end = next == std::string_view::npos ? len : static_cast<int64_t>(next);
             field = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
             cursor = end;
         }
         return std::string(field);
     }
-    long cursor = len;  // after the last character
-    std::string_view field;
-    for (long round = 0; round < -static_cast<long>(n); ++round) {
+    int64_t cursor = len;  // after the last character
+    for (int64_t round = 0; round < rounds; ++round) {
         if (cursor <= 0) return {};
-        const long end = cursor;
-        size_t prev = text.rfind(sep, static_cast<size_t>(end - 1));
-        const long start = prev == std::string_view::npos ? 0 : static_cast<long>(prev) + 1;
+        const int64_t end = cursor;
+        const size_t prev = text.rfind(sep, static_cast<size_t>(end - 1));
+        const int64_t start = prev == std::string_view::npos ? 0 : static_cast<int64_t>(prev) + 1;
         field = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
         cursor = start - 1;
     }
@@ -56,29 +79,51 @@ std::string GetToken(std::string_view text, int n, char sep) {
 }
 
 std::string ReplaceAll(std::string_view search, std::string_view replacement, std::string_view text) {
-    if (search == replacement || replacement.find(search) != std::string_view::npos) return {};
+    if (search == replacement) return {};
     if (search.empty()) return std::string(text);
+    if (replacement.find(search) != std::string_view::npos) return {};
 
     // The result is defined as "replace the leftmost occurrence, then search
-    // again from the start". Text before a replacement held no occurrence, so a
-    // new one can only begin where it overlaps the inserted text: resuming
-    // there gives the same result in linear time per step.
+    // again from the start". When no replacement can help form a new
+    // occurrence, that is one left-to-right pass. Every caller's pair is of
+    // that kind, and such a pair settles on any text, however long.
+    if (!CanRecreate(search, replacement)) return ReplaceEvery(text, search, replacement);
+
+    // Otherwise the text is rewritten step by step. Text left of a replacement
+    // held no occurrence, so the next leftmost one ends at the earliest
+    // position that the scan below reaches: `done` is the settled front, and
+    // `pending` holds the rest in reverse, with the replacement pushed back
+    // onto it to be scanned again. Each step costs the pattern lengths, not
+    // the text's.
     //
-    // Some pairs never settle (the replacement recreates the search text across
-    // its edge and the text grows on every step, e.g. "ab" -> "bbaa" in "ab").
-    // Values come from web pages, so growth and the number of steps are capped;
-    // a pair that passes either cap is refused like any other unsettled pair.
-    constexpr size_t kMaxLength = 64 * 1024;
-    constexpr size_t kMaxSteps = 64 * 1024;
-    std::string out(text);
-    size_t from = 0;
-    for (size_t steps = 0;; ++steps) {
-        const size_t hit = out.find(search, from);
-        if (hit == std::string::npos) return out;
-        if (steps >= kMaxSteps || out.size() - search.size() + replacement.size() > kMaxLength) return {};
-        out.replace(hit, search.size(), replacement);
-        from = hit >= search.size() - 1 ? hit - (search.size() - 1) : 0;
+    // Some such pairs never settle: "ab" -> "bbaa" in "abb" grows by "b" at
+    // the front and "a" at the back every two steps, forever. Others settle
+    // only after exponential growth ("ab" -> "bba"). Values come from web
+    // pages, so a pair that grows the text by more than kMaxGrowth or takes
+    // more than kMaxWork character operations is refused like the pairs above.
+    // A pair whose replacement is shorter always settles and is never refused.
+    constexpr size_t kMaxGrowth = 64 * 1024;
+    constexpr uint64_t kMaxWork = 16ull * 1024 * 1024;
+    const bool shrinks = replacement.size() < search.size();
+    const size_t maxLength = text.size() + kMaxGrowth;
+    std::string done;
+    done.reserve(text.size());
+    std::string pending(text.rbegin(), text.rend());
+    uint64_t work = 0;
+    while (!pending.empty()) {
+        done.push_back(pending.back());
+        pending.pop_back();
+        if (done.size() < search.size() ||
+            done.compare(done.size() - search.size(), search.size(), search.data(), search.size()) != 0)
+            continue;
+        work += search.size() + replacement.size() * (search.size() + 1);
+        if (!shrinks &&
+            (work > kMaxWork || done.size() + pending.size() - search.size() + replacement.size() > maxLength))
+            return {};
+        done.resize(done.size() - search.size());
+        pending.append(replacement.rbegin(), replacement.rend());
     }
+    return done;
 }
 
 std::string ReplaceChar(char search, char replacement, std::string_view text) {

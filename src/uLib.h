@@ -16,9 +16,11 @@ namespace lib {
 // Field n of text (1-based from the start, or -1 = last field from the end).
 std::string GetToken(std::string_view text, int n, char sep);
 
-// Replaces every occurrence of search by replacement. A pair that could never
-// settle (equal texts, or a replacement that contains the search text) gives
-// an empty result, as callers rely on.
+// Replaces the leftmost occurrence of search by replacement and searches again
+// from the start until none is left. A pair that could never settle (equal
+// texts, or a replacement that contains the search text) gives an empty
+// result, as callers rely on; so does a pair whose replacements keep forming
+// new occurrences past a fixed limit of growth or work (see uLib.cpp).
 std::string ReplaceAll(std::string_view search, std::string_view replacement, std::string_view text);
 std::string ReplaceChar(char search, char replacement, std::string_view text);
 
