@@ -118,7 +118,10 @@ void TFkivo::RunJob() {
         // Explorer gets the folder as one quoted argument, and only a folder
         // that exists: a page must not slip switches or a file in through it.
         if (lib::FolderExists(Job.ExplorerFolder)) {
-            kivo::ShellOpen("Explorer.exe", "/e,/root,\"" + Job.ExplorerFolder + "\"", Job.ExplorerFolder);
+            // A backslash right before the closing quote would escape it.
+            std::string quoted = Job.ExplorerFolder;
+            if (quoted.size() > 3 && quoted.back() == '\\') quoted.pop_back();
+            kivo::ShellOpen("Explorer.exe", "/e,/root,\"" + quoted + "\"", Job.ExplorerFolder);
             if (LogLevel > 1) ReportStatus("Explorer /e,/root," + Job.ExplorerFolder, StatusColour::Progress);
         } else {
             ReportStatus("Katalogen finns inte: " + Job.ExplorerFolder, StatusColour::Warning);

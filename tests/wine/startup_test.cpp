@@ -87,7 +87,10 @@ TEST(StartupValues, CopiesUnderOtherNames) {
         const std::string program = dir / c.file;
         ASSERT_TRUE(CopyFileA(KivoExe().c_str(), program.c_str(), FALSE));
         Process kivo = Process::Start(program, "");
-        ASSERT_NE(WaitForWindow(kivo.Id(), "kivo v", 20000), nullptr);
+        HWND window = WaitForWindow(kivo.Id(), "kivo v", 20000);
+        ASSERT_NE(window, nullptr);
+        // The registration is written before the welcome lines.
+        ASSERT_TRUE(WaitUntil([&] { return MemoLines(window).size() >= 4; }, 10000));
         EXPECT_EQ(ReadRegString(HKEY_CLASSES_ROOT, "kivo\\shell\\open\\ddeexec\\Application", nullptr), c.application);
         EXPECT_EQ(ReadRegString(HKEY_CLASSES_ROOT, "kivo\\shell\\open\\command", nullptr),
                   "\"" + program + "\" \"%1\"");
@@ -95,7 +98,7 @@ TEST(StartupValues, CopiesUnderOtherNames) {
         const std::string folderName = lib::LowerAscii(lib::GetToken(dir.Path(), -2, '\\'));
         const std::string source = lib::AppNameOf(c.file) + "-" + folderName;
         EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kEventKey + source, "EventMessageFile"), program);
-        PostMessageA(WaitForWindow(kivo.Id(), "kivo v", 1000), WM_CLOSE, 0, 0);
+        PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(kivo.Wait(10000), 0);
     }
     // The registration points at the program that started last; put it back.
