@@ -19,7 +19,6 @@ add_library(kivo_win STATIC
   src/uKivo_win.cpp
   src/kivo_main_win.cpp
   src/kivo_job_win.cpp
-  src/launch_pending.cpp
 )
 target_link_libraries(kivo_win PUBLIC kivo_core ${KIVO_WIN_LIBS})
 target_include_directories(kivo_win PUBLIC src resources)
