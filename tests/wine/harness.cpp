@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -79,8 +80,17 @@ Process Process::Start(const std::string& exe, const std::string& arguments, con
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::string block;
     if (!env.empty()) {
+        // Given variables replace inherited ones of the same name.
+        auto overridden = [&](const char* entry) {
+            const char* eq = strchr(entry + 1, '=');
+            const size_t len = eq ? static_cast<size_t>(eq - entry) + 1 : strlen(entry);
+            for (const std::string& e : env)
+                if (e.size() >= len && _strnicmp(e.c_str(), entry, len) == 0) return true;
+            return false;
+        };
         const LPCH current = GetEnvironmentStringsA();
-        for (const char* p = current; *p; p += strlen(p) + 1) block.append(p).push_back('\0');
+        for (const char* p = current; *p; p += strlen(p) + 1)
+            if (!overridden(p)) block.append(p).push_back('\0');
         FreeEnvironmentStringsA(current);
         for (const std::string& e : env) block.append(e).push_back('\0');
         block.push_back('\0');
@@ -105,6 +115,23 @@ int Process::Wait(DWORD milliseconds) {
     DWORD code = 0;
     GetExitCodeProcess(handle_.get(), &code);
     return static_cast<int>(code);
+}
+
+int EndChildProcesses(DWORD parentId, const std::string& exeName) {
+    win::unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int ended = 0;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != parentId || _stricmp(entry.szExeFile, exeName.c_str()) != 0) continue;
+        win::unique_handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process && TerminateProcess(process.get(), 0)) {
+            WaitForSingleObject(process.get(), 5000);
+            ++ended;
+        }
+    }
+    return ended;
 }
 
 namespace {

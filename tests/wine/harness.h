@@ -57,6 +57,10 @@ private:
     DWORD id_ = 0;
 };
 
+// Ends the processes that the given process started whose program file
+// name is exeName (case-insensitive); returns how many.
+int EndChildProcesses(DWORD parentId, const std::string& exeName);
+
 // The top-level window of a process whose class or caption matches (either
 // may be empty), waited for up to the given time.
 HWND WaitForWindow(DWORD processId, const std::string& caption, DWORD milliseconds);

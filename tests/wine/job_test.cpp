@@ -80,7 +80,7 @@ TEST(Job, LocalTemplateToArchivePlaceOpenedByShell) {
     EXPECT_EQ(ReadFileBytes(target), "MALL\r\ninneh\xE5ll");
     EXPECT_EQ(ReadFileBytes(w.root / "Kunder\\Brev-01.kvt"), "earlier");
     EXPECT_EQ(ReadFileBytes(target + ".md"),
-              "[Settings]\r\nFormat=Win\r\n\r\n[Document]\r\nDocType=.kvt\r\n\r\n[Metadata]\r\nProjekt=12\r\n"
+              "[Settings]\r\nFormat=Win\r\n[Document]\r\nDocType=.kvt\r\n[Metadata]\r\nProjekt=12\r\n"
               "Dokumentnr=7\r\nKund=Nils Berg\r\nKeywords=12, 7, \r\n");
 
     // The working copy stays in the temporary folder, named by the time stamp.
@@ -202,6 +202,8 @@ TEST(Job, ExplorerFolderAlone) {
     WaitUntil([&] { return MemoLines(window).size() >= 4; }, 5000);
     EXPECT_TRUE(kivo.Running());
     EXPECT_EQ(StatusText(window), "V\xE4lkommen till kivo.exe, ver 0.7.2.14") << "no further message";
+    // Explorer got the folder; it would outlive the test (and hold its output).
+    EXPECT_TRUE(WaitUntil([&] { return EndChildProcesses(kivo.Id(), "explorer.exe") > 0; }, 10000));
     PostMessageA(window, WM_CLOSE, 0, 0);
     kivo.Wait(10000);
 
