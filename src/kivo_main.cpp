@@ -223,7 +223,9 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
             if (commandLine[i] == '"') quoted = !quoted;
             else arg += commandLine[i];
         }
-        args.push_back(std::move(arg));
+        // A pair of quotes with nothing between is no argument: kivo.exe ""
+        // counts as started without arguments.
+        if (!arg.empty()) args.push_back(std::move(arg));
     }
 }
 

@@ -49,9 +49,9 @@ struct JobRequest {
 // Fills one field of the request, sets LogLevel or appends metadata.
 void ApplyOption(JobRequest& job, std::string_view name, std::string_view value);
 
-// Splits a raw command line (without the program name) the way kivo reads
-// its own arguments: blanks and control characters split, double quotes open
-// and close sections and are dropped, backslashes are ordinary characters.
+// Splits a raw command line the way kivo reads its own arguments: blanks and
+// control characters split, double quotes open and close sections and are
+// dropped, backslashes are ordinary characters, empty arguments are dropped.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // Applies the arguments of a command line (already split, program name

@@ -49,6 +49,9 @@ public:
     kivo::LocalTime time{2024, 3, 7, 4, 14, 5, 9};
     std::string user = "nils";
     std::vector<Folder> folders;
+    // Every folder path names the first folder (for the fuzz targets, whose
+    // paths come from the input).
+    bool oneFolder = false;
     int listings = 0;
     int probes = 0;
 
@@ -65,7 +68,7 @@ public:
     }
 
     std::string DayName(int dayOfWeek, bool abbreviated) override {
-        static const char* const full[] = {"s\xF6ndag", "m\xE5ndag", "tisdag", "onsdag",
+        static const char* const full[] = {"s\xF6ndag", "m\xE5ndag", "tisdag",   "onsdag",
                                            "torsdag",   "fredag",    "l\xF6rdag"};
         static const char* const abbr[] = {"s\xF6n", "m\xE5n", "tis", "ons", "tor", "fre", "l\xF6r"};
         if (dayOfWeek < 0 || dayOfWeek > 6) return {};
@@ -129,6 +132,7 @@ public:
 
 private:
     const Folder* Find(const std::string& path) const {
+        if (oneFolder) return folders.empty() ? nullptr : &folders.front();
         for (const Folder& f : folders)
             if (lib::EqualsNoCase(f.path, path)) return &f;
         return nullptr;

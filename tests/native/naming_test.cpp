@@ -32,9 +32,8 @@ protected:
 };
 
 TEST_F(Expand, ValuesAndReferences) {
-    const kivo::MetadataList metadata =
-        Metadata({"Projekt=12", "Kund= Nils Berg ", "Kund_nr=77", "Tom=", "Ref=%Kund", "Deep=%Projekt-%Ref",
-                  "Projekt=99", "Kod=%20"});
+    const kivo::MetadataList metadata = Metadata({"Projekt=12", "Kund= Nils Berg ", "Kund_nr=77", "Tom=", "Ref=%Kund",
+                                                  "Deep=%Projekt-%Ref", "Projekt=99", "Kod=%20"});
     struct Case {
         const char* value;
         const char* expected;
@@ -47,25 +46,25 @@ TEST_F(Expand, ValuesAndReferences) {
         {"%usr", "nils"},
         {"%Projekt %yymmdd", "12 240307"},
         {"%yymmdd %Projekt", "240307 12"},
-        {"%Projekt", "12"},            // the first entry of a name
-        {"%PROJEKT", "12"},            // looked up without case
-        {"%Kund", "Nils Berg"},        // the value trimmed
-        {"%Kund%", "Nils Berg%"},      // a closing "%" stays
-        {"%Kund_nr.", "77."},          // "_" belongs to the name, "." does not
+        {"%Projekt", "12"},        // the first entry of a name
+        {"%PROJEKT", "12"},        // looked up without case
+        {"%Kund", "Nils Berg"},    // the value trimmed
+        {"%Kund%", "Nils Berg%"},  // a closing "%" stays
+        {"%Kund_nr.", "77."},      // "_" belongs to the name, "." does not
         {"%Kund.x", "Nils Berg.x"},
         {"%Kund %Kund_nr", "Nils Berg 77"},  // a longer name is another reference
         {"%Projekt%Projekt", "1212"},
-        {"%Saknas", "%Saknas"},        // unknown names stay as written
-        {"%Tom", "%Tom"},              // so do empty values
-        {"% x", "% x"},                // the empty name is not in the list
+        {"%Saknas", "%Saknas"},  // unknown names stay as written
+        {"%Tom", "%Tom"},        // so do empty values
+        {"% x", "% x"},          // the empty name is not in the list
         {"100%", "100%"},
-        {"%Ok\xE4nd", "%Ok\xE4nd"},    // å..ÿ end a reference name
+        {"%Ok\xE4nd", "%Ok\xE4nd"},  // å..ÿ end a reference name
         {"%usrx", "%usrx"},
-        {"%Ref", "Nils Berg"},         // values are expanded in later rounds
+        {"%Ref", "Nils Berg"},  // values are expanded in later rounds
         {"%Deep", "12-Nils Berg"},
-        {"%Kod", "%20"},               // an inserted value is not decoded again
-        {"%yy-%yyyy", "24-2024"},      // whole placeholders only
-        {"%i3 x", " x"},               // no path, no sequence number
+        {"%Kod", "%20"},           // an inserted value is not decoded again
+        {"%yy-%yyyy", "24-2024"},  // whole placeholders only
+        {"%i3 x", " x"},           // no path, no sequence number
     };
     for (const Case& c : cases) EXPECT_EQ(kivo::ExpandPlaceholders(c.value, metadata, env), c.expected) << c.value;
 }
@@ -85,7 +84,7 @@ TEST_F(Expand, WithoutMetadataOnlyThePlaceholdersExpand) {
     const kivo::MetadataList none;
     EXPECT_EQ(kivo::ExpandPlaceholders("%Projekt %yy", none, env), "%Projekt 24");
     EXPECT_EQ(kivo::ExpandPlaceholders("%%", none, env), "%%");
-    EXPECT_EQ(kivo::ExpandPlaceholders("a\x1E" "b", none, env), "a\x1E" "b");
+    EXPECT_EQ(kivo::ExpandPlaceholders("a\036b", none, env), "a\036b");
 }
 
 TEST_F(Expand, ReferenceThatContainsItselfEmptiesTheText) {
@@ -98,9 +97,9 @@ TEST_F(Expand, GrowthIsBounded) {
     // Each round doubles the text: 2^100 without a limit.
     EXPECT_EQ(kivo::ExpandPlaceholders("%a", Metadata({"a=%b%b", "b=%a%a"}), env), "");
     // Ten levels of four references: 4^10 references.
-    EXPECT_EQ(kivo::ExpandPlaceholders("%a", Metadata({"a=%b%b%b%b", "b=%c%c%c%c", "c=%d%d%d%d", "d=%e%e%e%e",
-                                                        "e=%f%f%f%f", "f=%g%g%g%g", "g=%h%h%h%h", "h=%i%i%i%i",
-                                                        "i=%j%j%j%j", "j=xxxxxxxx"}),
+    EXPECT_EQ(kivo::ExpandPlaceholders("%a",
+                                       Metadata({"a=%b%b%b%b", "b=%c%c%c%c", "c=%d%d%d%d", "d=%e%e%e%e", "e=%f%f%f%f",
+                                                 "f=%g%g%g%g", "g=%h%h%h%h", "h=%i%i%i%i", "i=%j%j%j%j", "j=xxxxxxxx"}),
                                        env),
               "");
     // A cycle that grows slowly stops after 100 rounds, its last reference unresolved.

@@ -23,15 +23,24 @@ TEST_F(Options, AliasesFillTheirFields) {
         const char* name;
         std::string JobRequest::*field;
     } cases[] = {
-        {"a", &JobRequest::ArchivePlace},       {"-A", &JobRequest::ArchivePlace},
-        {"--ARKIVPLATS", &JobRequest::ArchivePlace}, {"/b", &JobRequest::DocumentName},
-        {"--name", &JobRequest::DocumentName},  {"--Ben", &JobRequest::DocumentName},
-        {"u", &JobRequest::TemplateUrl},        {"--url", &JobRequest::TemplateUrl},
-        {"h", &JobRequest::DocumentPath},       {"--document", &JobRequest::DocumentPath},
-        {"--handling", &JobRequest::DocumentPath}, {"-r", &JobRequest::RootFolder},
-        {"--root", &JobRequest::RootFolder},    {"/x", &JobRequest::ExplorerFolder},
-        {"--explorer", &JobRequest::ExplorerFolder}, {"F", &JobRequest::TemplateFile},
-        {"--filnamn", &JobRequest::TemplateFile}, {"--filename", &JobRequest::TemplateFile},
+        {"a", &JobRequest::ArchivePlace},
+        {"-A", &JobRequest::ArchivePlace},
+        {"--ARKIVPLATS", &JobRequest::ArchivePlace},
+        {"/b", &JobRequest::DocumentName},
+        {"--name", &JobRequest::DocumentName},
+        {"--Ben", &JobRequest::DocumentName},
+        {"u", &JobRequest::TemplateUrl},
+        {"--url", &JobRequest::TemplateUrl},
+        {"h", &JobRequest::DocumentPath},
+        {"--document", &JobRequest::DocumentPath},
+        {"--handling", &JobRequest::DocumentPath},
+        {"-r", &JobRequest::RootFolder},
+        {"--root", &JobRequest::RootFolder},
+        {"/x", &JobRequest::ExplorerFolder},
+        {"--explorer", &JobRequest::ExplorerFolder},
+        {"F", &JobRequest::TemplateFile},
+        {"--filnamn", &JobRequest::TemplateFile},
+        {"--filename", &JobRequest::TemplateFile},
     };
     for (const Case& c : cases) {
         JobRequest fresh;
@@ -74,11 +83,27 @@ TEST_F(Options, LogLevelParse) {
         const char* value;
         int32_t expected;
     } cases[] = {
-        {"3", 3},          {"-1", -1},        {"+4", 4},         {"$1F", 31},      {"x10", 16},
-        {"X10", 16},       {"0x10", 16},      {"0X1f", 31},      {"-$10", -16},    {"007", 7},
-        {"abc", 9},        {"", 9},           {"$", 9},          {"0x", 9},        {"1.5", 9},
-        {"12a", 9},        {"2147483647", 2147483647},           {"-2147483648", INT32_MIN},
-        {"2147483648", 9}, {"$FFFFFFFF", 9},  {"99999999999999999999", 9},
+        {"3", 3},
+        {"-1", -1},
+        {"+4", 4},
+        {"$1F", 31},
+        {"x10", 16},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"-$10", -16},
+        {"007", 7},
+        {"abc", 9},
+        {"", 9},
+        {"$", 9},
+        {"0x", 9},
+        {"1.5", 9},
+        {"12a", 9},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 9},
+        {"$FFFFFFFF", 9},
+        {"99999999999999999999", 9},
     };
     for (const Case& c : cases) {
         LogLevel = 0;
@@ -123,8 +148,7 @@ TEST_F(Options, OtherNamesBecomeMetadataOrAreDropped) {
     kivo::ApplyOption(job, "Kund", "Nils+Berg%20AB");  // metadata values alone are decoded
     kivo::ApplyOption(job, "Projekt", "a%2B+b");
     kivo::ApplyOption(job, "abc", "2");  // duplicates are kept, in order
-    EXPECT_EQ(job.Metadata.Items,
-              (std::vector<std::string>{"abc=1", "Kund=Nils Berg AB", "Projekt=a%2B b", "abc=2"}));
+    EXPECT_EQ(job.Metadata.Items, (std::vector<std::string>{"abc=1", "Kund=Nils Berg AB", "Projekt=a%2B b", "abc=2"}));
     EXPECT_EQ(job.Metadata.Value("ABC"), "1");
     EXPECT_FALSE(job.HasTarget());
 }
@@ -148,11 +172,11 @@ TEST(SplitCommandLine, BlanksQuotesAndControlCharacters) {
         {"kivo.exe", {"kivo.exe"}},
         {"\"C:\\Program Files\\kivo.exe\" b=\"Brev till kund\" d",
          {"C:\\Program Files\\kivo.exe", "b=Brev till kund", "d"}},
-        {"a\tb\x01" "c\r\nd", {"a", "b", "c", "d"}},
+        {"a\tb\001c\r\nd", {"a", "b", "c", "d"}},
         {"a\"b c\"d e", {"ab cd", "e"}},
-        {"x \"\" y", {"x", "", "y"}},
+        {"x \"\" y \"\"", {"x", "y"}},
         {"x \"open to the end", {"x", "open to the end"}},
-        {"h=C:\\a\\\" b", {"h=C:\\a\\ b"}},  // a backslash escapes nothing
+        {"h=C:\\a\\\" b", {"h=C:\\a\\ b"}},         // a backslash escapes nothing
         {"\xE5=\xC4 \x80", {"\xE5=\xC4", "\x80"}},  // bytes above 127 are text
     };
     for (const Case& c : cases) EXPECT_EQ(kivo::SplitCommandLine(c.line), c.expected) << c.line;
@@ -221,15 +245,15 @@ TEST_F(Options, UrlForms) {
         {"kivo://?h=x.doc&metadata=Projekt=12&metadata=Kund=Nils+Berg", "x.doc", {"Projekt=12", "Kund=Nils Berg"}},
         {"kivo://?metadata=Projekt=12", "", {"metadata=Projekt=12"}},
         {"kivo://?h=x.doc&metadata=metadata=Projekt=1", "x.doc", {"Projekt=1"}},  // replaced until none is left
-        {"kivo://?h=x.doc&METADATA=Kund=1", "x.doc", {"METADATA=Kund=1"}},         // compared with case
+        {"kivo://?h=x.doc&METADATA=Kund=1", "x.doc", {"METADATA=Kund=1"}},        // compared with case
         {"kivo://h=a.doc&Kund=1", "a.doc", {"Kund=1"}},                           // no "?": all after the scheme
         {"KIVO:h=a.doc&Kund=1", "", {"Kund=1"}},                                  // 7 characters, whatever they are
         {"kivo://x?y?h=a.doc", "", {"y?h=a.doc"}},                                // up to the first "?" only
         {"kivo://?h=a.doc\r\n", "a.doc", {}},
         {"kivo://?h=a.doc\r\nKund=Nils\nProjekt=1\r\n", "a.doc", {"Kund=Nils", "Projekt=1"}},
         {"kivo://?&&h=a.doc&&=x&Kund&Kund=/", "a.doc", {"Kund="}},
-        {"kivo://?Kund=Nils//", "", {"Kund=Nils/"}},                              // one "/" only
-        {"kivo://?Kund=+%20+", "", {"Kund=   "}},                                 // decoded after the trim
+        {"kivo://?Kund=Nils//", "", {"Kund=Nils/"}},  // one "/" only
+        {"kivo://?Kund=+%20+", "", {"Kund=   "}},     // decoded after the trim
         {"kivo://", "", {}},
         {"kiv", "", {}},
     };

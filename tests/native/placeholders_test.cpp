@@ -17,13 +17,12 @@ TEST(IsDateFormat, GroupsAndSeparators) {
         const char* text;
         bool expected;
     } cases[] = {
-        {"%yymmdd", true},    {"yyyy-mm-dd", true},  {"-hhnn", true},      {"%c", true},
-        {"$yy", true},        {"\xA4yy", true},      {"%hh:nn:ss", true},  {"/d", true},
-        {"\\dd.mm", true},    {"%dddddd", true},     {"%ddddddd", true},   {"%yyyyyy", true},
-        {"", false},          {"%", false},          {"yyyy-", false},     {"yyyy--mm", false},
-        {"%y", false},        {"%yyy", false},       {"%yyyyy", false},    {"%YY", false},
-        {"%Mm", false},       {"%mall", false},      {"%usr", false},      {"%i3", false},
-        {"--yy", false},      {"%yy mm", false},     {"%t", false},
+        {"%yymmdd", true},   {"yyyy-mm-dd", true}, {"-hhnn", true}, {"%c", true},      {"$yy", true},
+        {"\xA4yy", true},    {"%hh:nn:ss", true},  {"/d", true},    {"\\dd.mm", true}, {"%dddddd", true},
+        {"%ddddddd", true},  {"%yyyyyy", true},    {"", false},     {"%", false},      {"yyyy-", false},
+        {"yyyy--mm", false}, {"%y", false},        {"%yyy", false}, {"%yyyyy", false}, {"%YY", false},
+        {"%Mm", false},      {"%mall", false},     {"%usr", false}, {"%i3", false},    {"--yy", false},
+        {"%yy mm", false},   {"%t", false},
     };
     for (const Case& c : cases) EXPECT_EQ(kivo::IsDateFormat(c.text), c.expected) << c.text;
 }
@@ -41,9 +40,9 @@ TEST(GetPlaceholder, NthPercentAndItsRun) {
         {1, "abc%", "%"},
         {2, "%yy-%mm", "%mm"},
         {3, "%yy-%mm", ""},
-        {1, "x%\xE5r y", "%\xE5r"},         // å continues a placeholder
+        {1, "x%\xE5r y", "%\xE5r"},  // å continues a placeholder
         {1, "%Kund\xC0\xFFx.doc", "%Kund\xC0\xFFx"},
-        {1, "%a\xBF" "b", "%a"},            // 191 does not
+        {1, "%a\277b", "%a"},  // 191 does not
         {1, "%ab_c", "%ab"},
         {1, "%%a", "%"},
         {2, "%%a", "%a"},
@@ -122,7 +121,8 @@ TEST(EvaluatePlaceholder, UserAndDates) {
         {"%i0", "C:\\A\\x%i0.doc", ""},
         {"%i12", "C:\\A\\x%i12.doc", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(kivo::EvaluatePlaceholder(c.placeholder, c.context, env), c.expected) << c.placeholder;
+    for (const Case& c : cases)
+        EXPECT_EQ(kivo::EvaluatePlaceholder(c.placeholder, c.context, env), c.expected) << c.placeholder;
     env.user.clear();
     EXPECT_EQ(kivo::EvaluatePlaceholder("%usr", "", env), "");
 }
@@ -142,11 +142,13 @@ FakeEnv::Entry Dir(const char* name) { return {{name, "", 0}, true}; }
 TEST(SequenceNumber, FromTheFolderListing) {
     const SequenceCase cases[] = {
         {"next after two", {File("P-001.doc"), File("P-002.doc")}, "C:\\Arkiv\\P-%i3.doc", "003"},
-        {"empty file is free", {File("P-001.doc"), File("P-002.doc"), File("P-003.txt", 0)}, "C:\\Arkiv\\P-%i3.doc",
+        {"empty file is free",
+         {File("P-001.doc"), File("P-002.doc"), File("P-003.txt", 0)},
+         "C:\\Arkiv\\P-%i3.doc",
          "003"},
         {"gap", {File("P-001.doc"), File("P-003.doc")}, "C:\\Arkiv\\P-%i3.doc", "002"},
         {"empty folder", {}, "C:\\Arkiv\\P-%i3.doc", "001"},
-        {"case ignored", {File("p-\xC5" "001.DOC")}, "C:\\Arkiv\\P-\xE5%i3.doc", "002"},
+        {"case ignored", {File("p-\305001.DOC")}, "C:\\Arkiv\\P-\xE5%i3.doc", "002"},
         {"first match decides: empty first", {File("P-001.txt", 0), File("P-001.doc")}, "C:\\Arkiv\\P-%i3.doc", "001"},
         {"first match decides: full first", {File("P-001.doc"), File("P-001.txt", 0)}, "C:\\Arkiv\\P-%i3.doc", "002"},
         {"folder is free", {Dir("P-001")}, "C:\\Arkiv\\P-%i3.doc", "001"},
@@ -155,14 +157,18 @@ TEST(SequenceNumber, FromTheFolderListing) {
         {"width 1 grows past 9",
          {File("P-1"), File("P-2"), File("P-3"), File("P-4"), File("P-5"), File("P-6"), File("P-7"), File("P-8"),
           File("P-9")},
-         "C:\\Arkiv\\P-%i1.doc", "10"},
+         "C:\\Arkiv\\P-%i1.doc",
+         "10"},
         {"longer number counts for its prefix",
          {File("P-01"), File("P-02"), File("P-03"), File("P-04"), File("P-05"), File("P-06"), File("P-07"),
           File("P-08"), File("P-09"), File("P-100.doc")},
-         "C:\\Arkiv\\P-%i2.doc", "11"},
+         "C:\\Arkiv\\P-%i2.doc",
+         "11"},
         {"padded run", {File("P-0010.doc")}, "C:\\Arkiv\\P-%i3.doc", "002"},
         {"zero is no number", {File("P-000.doc")}, "C:\\Arkiv\\P-%i3.doc", "001"},
-        {"prefix from the already expanded name", {File("24-001.doc"), File("P-001.doc")}, "C:\\Arkiv\\24-%i3.doc",
+        {"prefix from the already expanded name",
+         {File("24-001.doc"), File("P-001.doc")},
+         "C:\\Arkiv\\24-%i3.doc",
          "002"},
         {"placeholder outside the name: no prefix", {File("001.doc"), File("002.doc")}, "C:\\Arkiv\\%i3.doc", "003"},
         {"other prefix", {File("Q-001.doc")}, "C:\\Arkiv\\P-%i3.doc", "001"},

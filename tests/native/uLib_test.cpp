@@ -36,14 +36,13 @@ TEST(GetToken, FieldsFromEitherEnd) {
         {"a;b", INT_MAX, ';', ""},
         {"a;b", INT_MIN, ';', ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lib::GetToken(c.text, c.n, c.sep), c.expected) << c.text << " n=" << c.n;
+    for (const Case& c : cases) EXPECT_EQ(lib::GetToken(c.text, c.n, c.sep), c.expected) << c.text << " n=" << c.n;
 }
 
 // "Replace the leftmost occurrence, then search again from the start", run
 // literally; nullopt when it has not settled within the steps.
-std::optional<std::string> PlainReplaceAll(const std::string& search, const std::string& replacement,
-                                           std::string text, int maxSteps) {
+std::optional<std::string> PlainReplaceAll(const std::string& search, const std::string& replacement, std::string text,
+                                           int maxSteps) {
     for (int step = 0; step < maxSteps; ++step) {
         const size_t hit = text.find(search);
         if (hit == std::string::npos) return text;
@@ -61,12 +60,12 @@ TEST(ReplaceAll, Results) {
     } cases[] = {
         {"%20", " ", "a%20b%20c", "a b c"},
         {"%20", " ", "abc", "abc"},
-        {"x", "x", "axb", ""},       // equal pair: refused
-        {"a", "ab", "xyz", ""},      // replacement holds the search text: refused
-        {"", "x", "abc", "abc"},     // an empty search text occurs nowhere
-        {"", "", "abc", ""},         // ...but an empty pair counts as equal
-        {"ab", "", "aabb", ""},      // the removal joins a new occurrence
-        {"aa", "b", "aaa", "ba"},    // overlapping occurrences: leftmost first
+        {"x", "x", "axb", ""},     // equal pair: refused
+        {"a", "ab", "xyz", ""},    // replacement holds the search text: refused
+        {"", "x", "abc", "abc"},   // an empty search text occurs nowhere
+        {"", "", "abc", ""},       // ...but an empty pair counts as equal
+        {"ab", "", "aabb", ""},    // the removal joins a new occurrence
+        {"aa", "b", "aaa", "ba"},  // overlapping occurrences: leftmost first
         {"ab", "ba", "aabb", "bbaa"},
         {"ab", "bba", "aab", "bbbbaa"},
         {"&metadata=", "&", "&metadata=metadata=x", "&x"},
