@@ -19,6 +19,7 @@ add_library(kivo_win STATIC
   src/uKivo_win.cpp
   src/kivo_main_win.cpp
   src/kivo_job_win.cpp
+  src/kivo_http_win.cpp
 )
 target_link_libraries(kivo_win PUBLIC kivo_core ${KIVO_WIN_LIBS})
 target_include_directories(kivo_win PUBLIC src resources)
