@@ -15,6 +15,7 @@
 #include <wincred.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,11 @@
 namespace {
 
 constexpr DWORD kPumpInterval = 250;  // ms between message pumps while a transfer runs
-constexpr DWORD kReadChunk = 64 * 1024;
+constexpr DWORD kReadChunk = 1024 * 1024;
+constexpr size_t kMinDirectRead = 64 * 1024;
+// Room reserved from the announced length, at most: a larger body still
+// arrives, growing as it comes, but an announcement alone claims no more.
+constexpr size_t kMaxReserve = 256 * 1024 * 1024;
 constexpr int kMaxAttempts = 3;
 
 // Identifies the program to the attachment services, which keep per-client
@@ -206,17 +211,43 @@ std::string QueryUrl(HINTERNET request) {
     return text;
 }
 
+// Reads the body into its place, reserved from the announced length, so that
+// a large template is neither copied nor held twice while it grows; reads
+// that find no room left there go through a buffer of their own.
 bool ReadAnswer(Transfer& t, HINTERNET request, std::string* body) {
-    std::string chunk(kReadChunk, '\0');
+    if (body) {
+        DWORD length = 0, size = sizeof length;
+        if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+            body->reserve(std::min<size_t>(length, kMaxReserve));
+    }
+    std::string buffer;
     for (;;) {
         if (t.abandoned) {
             SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
             return false;
         }
+        const size_t room = body ? body->capacity() - body->size() : 0;
         DWORD read = 0;
-        if (!InternetReadFile(request, chunk.data(), kReadChunk, &read)) return false;
+        BOOL ok = FALSE;
+        DWORD error = 0;
+        if (room >= kMinDirectRead) {
+            const size_t used = body->size();
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(room, kReadChunk));
+            body->resize(used + want);  // within the capacity: no reallocation
+            ok = InternetReadFile(request, body->data() + used, want, &read);
+            error = GetLastError();
+            body->resize(used + (ok ? read : 0));
+        } else {
+            if (buffer.empty()) buffer.resize(kReadChunk);
+            ok = InternetReadFile(request, buffer.data(), kReadChunk, &read);
+            error = GetLastError();
+            if (ok && body) body->append(buffer, 0, read);
+        }
+        if (!ok) {
+            SetLastError(error);
+            return false;
+        }
         if (read == 0) return true;
-        if (body) body->append(chunk, 0, read);
     }
 }
 
