@@ -19,6 +19,7 @@ add_library(kivo_win STATIC
   src/uKivo_win.cpp
   src/kivo_main_win.cpp
   src/kivo_job_win.cpp
+  src/kivo_http_win.cpp
 )
 target_link_libraries(kivo_win PUBLIC kivo_core ${KIVO_WIN_LIBS})
 target_include_directories(kivo_win PUBLIC src resources)
@@ -38,3 +39,9 @@ target_link_options(kivo PRIVATE ${KIVO_STATIC_LINK})
 set_source_files_properties(resources/kivo.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_SOURCE_DIR}/resources/kivo.manifest;${CMAKE_SOURCE_DIR}/resources/kivo.ico")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1252")
+
+# Benchmarks print rates and ratios (scripts/bench-*); they are not tests.
+add_executable(download_bench bench/download/download_bench.cpp)
+target_link_libraries(download_bench PRIVATE kivo_win)
+target_compile_options(download_bench PRIVATE ${KIVO_WARNINGS})
+target_link_options(download_bench PRIVATE ${KIVO_STATIC_LINK})
