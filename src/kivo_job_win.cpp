@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include "kivo_http.h"
+#include "kivo_http_win.h"
 #include "kivo_job.h"
 #include "kivo_main_win.h"
 #include "uKivo_win.h"
@@ -253,6 +255,29 @@ void TFkivo::WriteSidecar(const std::string& targetPath, const std::string& exte
     if (!written) ReportStatus("Kan inte skriva metadatafil: " + path, StatusColour::Warning);
 }
 
+namespace {
+// The window as the download sees it: progress lines, message pumping and
+// the end request.
+class WindowDownloadHost : public DownloadHost {
+public:
+    explicit WindowDownloadHost(TFkivo& form) : form_(form) {}
+    void ReportStatus(const std::string& text) override { form_.ReportStatus(text, StatusColour::Progress); }
+    void ProcessMessages() override { form_.ProcessMessages(); }
+    bool Terminated() override { return form_.Terminated(); }
+
+private:
+    TFkivo& form_;
+};
+}  // namespace
+
+bool TFkivo::DownloadTemplate(const std::string& url, const std::string& target) {
+    WindowDownloadHost host(*this);
+    return ::DownloadTemplate(url, target, host);
+}
+
+// A URL as it may be shown and logged: a user name or password in it is masked.
+std::string TFkivo::DisplayUrl(const std::string& url) { return kivo::MaskUrlCredentials(url); }
+
 // --- Steps whose units are not in this program yet ------------------------
 // They say so in the window instead of passing silently: the user asked for
 // something the document will not get.
@@ -270,6 +295,3 @@ void TFkivo::FillWordBookmarks(const std::string&) {
     ReportStatus("Word-bokm\xE4rken fylls inte i denna version", StatusColour::Warning);
 }
 
-bool TFkivo::DownloadTemplate(const std::string&, const std::string&) { return false; }
-
-std::string TFkivo::DisplayUrl(const std::string& url) { return url; }
