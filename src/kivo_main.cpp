@@ -28,7 +28,7 @@ std::string MetadataList::Value(std::string_view name) const {
 
 std::string MetadataList::Text() const {
     std::string text;
-    for (const std::string& entry : Items) text += entry + "\r\n";
+    for (const std::string& entry : Items) text += (text.empty() ? "" : "\r\n") + entry;
     return text;
 }
 

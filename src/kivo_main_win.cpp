@@ -148,15 +148,31 @@ int TFkivo::Run() {
         ShowWindow(hwnd_, SW_SHOW);
         UpdateWindow(hwnd_);
     }
-    MSG msg;
-    // Requests accepted while the last job ran still get their turn.
-    while (!(terminated_ && pendingRequests_.empty()) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageA(hwnd_, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+    for (;;) {
+        MSG msg;
+        // Requests accepted while the last job ran still get their turn.
+        while (!(terminated_ && pendingRequests_.empty()) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (!IsDialogMessageA(hwnd_, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
         }
+        // DDE holds back a link that arrives while a job runs until the job's
+        // request has been answered; it is in the queue by now. Serve it
+        // rather than end under it, unless the start-up asked for the end or
+        // the user closed the window.
+        if (endAfterStartup_ || !hwnd_ || !WaitForLateRequest(500)) return 0;
     }
-    return 0;
+}
+
+bool TFkivo::WaitForLateRequest(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < milliseconds; elapsed = GetTickCount() - start) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+        ProcessMessages();
+        if (!terminated_ || !hwnd_) return hwnd_ != nullptr;
+    }
+    return false;
 }
 
 INT_PTR CALLBACK TFkivo::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -396,6 +412,8 @@ void TFkivo::DDEkivo_ExecuteMacro(const std::vector<std::string>& lines) {
         pendingRequests_.push_back(lines);
         return;
     }
+    // A link that arrives after a job ended the program still runs.
+    if (!endAfterStartup_) terminated_ = false;
     ResetJob();
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";

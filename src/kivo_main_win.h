@@ -54,6 +54,7 @@ private:
     void HideMemo();
     void RunJobGuarded();
     void RunQueuedRequests();
+    bool WaitForLateRequest(DWORD milliseconds);
     void StartTimer();
     void StopTimer();
     bool TimerRunning() const { return timerRunning_; }

@@ -21,36 +21,6 @@ bool KeyExists(const std::string& path) {
     return RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
-// A URL as a browser hands it to the shell.
-void ShellOpenUrl(const std::string& url) {
-    SHELLEXECUTEINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = "open";
-    info.lpFile = url.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    ASSERT_TRUE(ShellExecuteExA(&info)) << GetLastError();
-}
-
-HWND FindKivoWindow(DWORD milliseconds) {
-    HWND found = nullptr;
-    WaitUntil([&] { return (found = FindWindowA(nullptr, "kivo v0.7.2.14")) != nullptr; }, milliseconds);
-    return found;
-}
-
-DWORD ProcessOf(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    return pid;
-}
-
-void CloseKivo(HWND window) {
-    const DWORD pid = ProcessOf(window);
-    win::unique_handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process) WaitForSingleObject(process.get(), 10000);
-}
-
 std::string MissingTemplateUrl(const TempFolder& dir, const std::string& name) {
     std::string path = dir / name;
     for (char& c : path)

@@ -70,6 +70,14 @@ std::vector<std::string> MemoLines(HWND kivoWindow);
 std::string StatusText(HWND kivoWindow);
 bool MemoVisible(HWND kivoWindow);
 
+// Hands a URL to the shell, as a browser does with a link.
+void ShellOpenUrl(const std::string& url);
+// The window of a running kivo.exe (any process), waited for.
+HWND FindKivoWindow(DWORD milliseconds);
+DWORD ProcessOf(HWND window);
+// Closes kivo's window and waits for its process to end.
+void CloseKivo(HWND window);
+
 // Waits until the predicate holds or the time is up; pumps messages meanwhile.
 template <typename Pred>
 bool WaitUntil(Pred pred, DWORD milliseconds) {
