@@ -161,7 +161,7 @@ int TFkivo::Run() {
         // request has been answered; it is in the queue by now. Serve it
         // rather than end under it, unless the start-up asked for the end or
         // the user closed the window.
-        if (endAfterStartup_ || !hwnd_ || !WaitForLateRequest(500)) return 0;
+        if (endAfterStartup_ || !hwnd_ || !WaitForLateRequest(250)) return 0;
     }
 }
 

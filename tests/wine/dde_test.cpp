@@ -63,6 +63,7 @@ TEST(Registration, RewrittenAtEveryStart) {
 TEST(Dde, ColdAndWarmThroughTheShell) {
     TempFolder dir;
     ASSERT_EQ(FindWindowA(nullptr, "kivo v0.7.2.14"), nullptr) << "no instance may run before this test";
+    RegisterKivo();
 
     // Cold: the shell starts kivo.exe with the URL (no job), then sends it by DDE.
     ShellOpenUrl(MissingTemplateUrl(dir, "first"));
@@ -83,6 +84,7 @@ TEST(Dde, PlainClientWithoutTargetRunsNoJob) {
     Process kivo = Process::Start(KivoExe(), "l=2");
     HWND window = WaitForWindow(kivo.Id(), "kivo v", 20000);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForStartup(window));
 
     DWORD instance = 0;
     ASSERT_EQ(DdeInitializeA(&instance, nullptr, APPCMD_CLIENTONLY, 0), static_cast<UINT>(DMLERR_NO_ERROR));

@@ -7,7 +7,9 @@ set -euo pipefail
 source "$(dirname "$0")/../../scripts/wine-env"
 kivo=$1
 dir=$(mktemp -d "$KIVO_ROOT/build/eventlog.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
+# Each start points the kivo:// registration at the program that started;
+# give it back to the build's own program when done.
+trap 'rm -rf "$dir"; "$KIVO_WINE" "$kivo" i=1 >/dev/null 2>&1 || true' EXIT
 cp "$kivo" "$dir/kivo.exe"
 
 # A first run shows which file the program writes (the computer's name is in it).

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -193,6 +194,17 @@ std::string StatusText(HWND kivoWindow) { return WindowText(GetDlgItem(kivoWindo
 bool MemoVisible(HWND kivoWindow) { return IsWindowVisible(GetDlgItem(kivoWindow, IDC_MLOG)) != FALSE; }
 
 // A URL as a browser hands it to the shell.
+bool WaitForStartup(HWND kivoWindow) {
+    return WaitUntil(
+        [&] {
+            const std::vector<std::string> lines = MemoLines(kivoWindow);
+            return std::find(lines.begin(), lines.end(), "https://kivo.example.se/") != lines.end();
+        },
+        20000);
+}
+
+void RegisterKivo() { Process::Start(KivoExe(), "i=1").Wait(20000); }
+
 void ShellOpenUrl(const std::string& url) {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;

@@ -70,6 +70,12 @@ std::vector<std::string> MemoLines(HWND kivoWindow);
 std::string StatusText(HWND kivoWindow);
 bool MemoVisible(HWND kivoWindow);
 
+// Waits until kivo's start-up is over (the welcome lines stand, so the
+// kivo:// registration has been rewritten).
+bool WaitForStartup(HWND kivoWindow);
+// Makes the kivo:// registration name this build's kivo.exe (every start
+// rewrites it; i=1 ends the program right after start-up).
+void RegisterKivo();
 // Hands a URL to the shell, as a browser does with a link.
 void ShellOpenUrl(const std::string& url);
 // The window of a running kivo.exe (any process), waited for.

@@ -19,6 +19,15 @@ std::string Slashed(std::string path) {
     return path;
 }
 
+// For a link sent from a thread of its own: a refusal fails the test there.
+void ShellOpenUrlNoThrow(const std::string& url) {
+    try {
+        ShellOpenUrl(url);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
 std::string SystemFolder() {
     char folder[MAX_PATH] = {};
     GetSystemDirectoryA(folder, MAX_PATH);
@@ -41,6 +50,7 @@ struct LinkTest : ::testing::Test {
     void SetUp() override {
         ASSERT_NE(TheServer().port, 0) << "the test server is not running";
         ASSERT_EQ(FindWindowA(nullptr, "kivo v0.7.2.14"), nullptr) << "no instance may run before this test";
+        RegisterKivo();
     }
     void TearDown() override {
         if (HWND left = FindWindowA(nullptr, "kivo v0.7.2.14")) CloseKivo(left);
@@ -71,6 +81,7 @@ TEST_F(LinkTest, SecondLinkDuringAJobWaitsForIt) {
     Process kivo = Process::Start(KivoExe(), "");
     HWND window = WaitForWindow(kivo.Id(), "kivo v", 20000);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForStartup(window));
 
     // The first job waits three seconds for its template; the second link
     // arrives meanwhile and must neither disturb it nor be lost.
@@ -104,7 +115,8 @@ TEST_F(LinkTest, StoredCredentialsAreUsedAndNeverShown) {
     Process kivo = Process::Start(KivoExe(), "l=9");
     HWND window = WaitForWindow(kivo.Id(), "kivo v", 20000);
     ASSERT_NE(window, nullptr);
-    std::thread link(ShellOpenUrl, Link("u=" + UrlOf("/basic/lankuser/mall.dot") + "&h=Hemlig.kvt&a=Kunder"));
+    ASSERT_TRUE(WaitForStartup(window));
+    std::thread link(ShellOpenUrlNoThrow, Link("u=" + UrlOf("/basic/lankuser/mall.dot") + "&h=Hemlig.kvt&a=Kunder"));
     // Everything the window showed, up to its end.
     std::string memo;
     for (const DWORD start = GetTickCount(); IsWindow(window) && GetTickCount() - start < 60000;) {
@@ -131,6 +143,7 @@ TEST_F(LinkTest, PasswordInTheLinkIsMasked) {
     Process kivo = Process::Start(KivoExe(), "l=1");
     HWND window = WaitForWindow(kivo.Id(), "kivo v", 20000);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForStartup(window));
     const std::string url = "http://anna:hemligt@127.0.0.1:" + std::to_string(TheServer().closedPort) + "/mall.dot";
     ShellOpenUrl(Link("u=" + url + "&h=x.kvt"));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(window).rfind("Kunde inte h\xE4mta mall?", 0) == 0; }, 30000));

@@ -102,9 +102,7 @@ TEST(StartupValues, CopiesUnderOtherNames) {
         EXPECT_EQ(kivo.Wait(10000), 0);
     }
     // The registration points at the program that started last; put it back.
-    Process kivo = Process::Start(KivoExe(), "");
-    PostMessageA(WaitForWindow(kivo.Id(), "kivo v", 20000), WM_CLOSE, 0, 0);
-    kivo.Wait(10000);
+    RegisterKivo();
 }
 
 TEST(Log, DebugFileNameBytesAndSwitch) {
@@ -139,4 +137,22 @@ TEST(Log, DebugFileNameBytesAndSwitch) {
     DeleteFileA(path.c_str());
     LogTeardown();
     lib::LibTeardown();
+}
+
+TEST(Log, ProgramWritesItsStatusLinesByteForByte) {
+    TempFolder dir("log");
+    const std::string program = dir / "kivo.exe";
+    ASSERT_TRUE(CopyFileA(KivoExe().c_str(), program.c_str(), FALSE));
+    Process kivo = Process::Start(program, "l=1 i=1");
+    EXPECT_EQ(kivo.Wait(20000), 0) << "the install option ends the program after start-up";
+    EXPECT_EQ(ReadFileBytes(dir / ("debug-kivo-" + lib::GetLocalComputerName() + ".log")),
+              "Installerar...\r\nV\xE4lkommen till kivo.exe, ver 0.7.2.14\r\n");
+
+    // Level 0 writes nothing at all.
+    TempFolder quiet("log");
+    ASSERT_TRUE(CopyFileA(KivoExe().c_str(), (quiet / "kivo.exe").c_str(), FALSE));
+    Process silent = Process::Start(quiet / "kivo.exe", "i=1");
+    EXPECT_EQ(silent.Wait(20000), 0);
+    EXPECT_FALSE(Exists(quiet / ("debug-kivo-" + lib::GetLocalComputerName() + ".log")));
+    RegisterKivo();
 }
