@@ -102,8 +102,8 @@ public:
     BenchType() {
         Remove();
         const std::string command = "\"" + ThisExe() + "\" --noop \"%1\"";
-        if (!SetDefault(kExtension, kTypeName) ||
-            !SetDefault(std::string(kTypeName) + "\\shell\\open\\command", command))
+        if (!harness::SetClassesRootDefault(kExtension, kTypeName) ||
+            !harness::SetClassesRootDefault(std::string(kTypeName) + "\\shell\\open\\command", command))
             throw std::runtime_error("cannot register the benchmark's file type");
     }
     ~BenchType() { Remove(); }
@@ -116,14 +116,6 @@ private:
         RegDeleteKeyA(HKEY_CLASSES_ROOT, kExtension);
         RegDeleteTreeA(HKEY_CLASSES_ROOT, kTypeName);
         RegDeleteKeyA(HKEY_CLASSES_ROOT, kTypeName);
-    }
-    static bool SetDefault(const std::string& key, const std::string& value) {
-        win::unique_hkey handle;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, handle.put(), nullptr) !=
-            ERROR_SUCCESS)
-            return false;
-        return RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                              static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
     }
 };
 

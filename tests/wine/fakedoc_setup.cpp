@@ -8,15 +8,6 @@ namespace {
 
 const char* const kTypeKeys[] = {kOpenExt, kDdeExt, "kivo.testdoc", "kivo.ddedoc"};
 
-bool SetDefault(const std::string& key, const std::string& value) {
-    win::unique_hkey handle;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, handle.put(), nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    return RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
-}
-
 std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> fields(1);
     for (char c : line) {
@@ -106,11 +97,11 @@ void Recorder::StopAll() const {
 Associations::Associations() {
     const std::string exe = "\"" + Exe() + "\"";
     registered_ =
-        SetDefault(kOpenExt, "kivo.testdoc") && SetDefault("kivo.testdoc\\shell\\open\\command", exe + " \"%1\"") &&
-        SetDefault(kDdeExt, "kivo.ddedoc") && SetDefault("kivo.ddedoc\\shell\\open\\command", exe + " /dde") &&
-        SetDefault("kivo.ddedoc\\shell\\open\\ddeexec", "[FileOpen(\"%1\")]") &&
-        SetDefault("kivo.ddedoc\\shell\\open\\ddeexec\\application", kService) &&
-        SetDefault("kivo.ddedoc\\shell\\open\\ddeexec\\topic", kTopic);
+        harness::SetClassesRootDefault(kOpenExt, "kivo.testdoc") && harness::SetClassesRootDefault("kivo.testdoc\\shell\\open\\command", exe + " \"%1\"") &&
+        harness::SetClassesRootDefault(kDdeExt, "kivo.ddedoc") && harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\command", exe + " /dde") &&
+        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec", "[FileOpen(\"%1\")]") &&
+        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\application", kService) &&
+        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\topic", kTopic);
 }
 
 Associations::~Associations() {

@@ -47,6 +47,15 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool SetClassesRootDefault(const std::string& key, const std::string& value) {
+    win::unique_hkey handle;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, handle.put(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    return RegSetValueExA(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
 TempFolder::TempFolder(const std::string& tag) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);

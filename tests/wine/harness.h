@@ -20,6 +20,8 @@ std::string KivoExe();
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
+// Writes the default value of a key under HKEY_CLASSES_ROOT, creating it.
+bool SetClassesRootDefault(const std::string& key, const std::string& value);
 
 // A fresh, empty folder under the temporary folder, removed with its content.
 class TempFolder {
