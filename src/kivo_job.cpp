@@ -14,7 +14,7 @@ std::string TimeStamp(const LocalTime& t) {
 
 std::string ProjectKeywords(const MetadataList& metadata) {
     static constexpr std::array<std::string_view, 11> kNames = {
-        "projekt",     "objekt",     "uppdrag",       "projektnr",    "objektnr",      "uppdragsnr",
+        "projekt",       "objekt",       "uppdrag",        "projektnr",  "objektnr",      "uppdragsnr",
         "projektnummer", "objektnummer", "uppdragsnummer", "dokumentnr", "dokumentnummer"};
     std::string keywords;
     for (const std::string& entry : metadata.Items) {
@@ -59,10 +59,10 @@ std::string EffectiveExtension(std::string_view path) {
 
 bool IsDangerousDocumentType(std::string_view path) {
     static constexpr std::array<std::string_view, 42> kTypes = {
-        ".exe", ".com", ".bat", ".cmd",  ".scr",  ".pif", ".lnk",  ".msi",  ".msp",    ".msc",  ".js",
-        ".jse", ".vbs", ".vbe", ".wsf",  ".wsh",  ".ws",  ".wsc",  ".hta",  ".ps1",    ".psm1", ".ps1xml",
-        ".cpl", ".jar", ".reg", ".inf",  ".ins",  ".isp", ".scf",  ".url",  ".application", ".appref-ms",
-        ".gadget", ".dll", ".sys", ".ocx", ".chm", ".hlp", ".shs", ".sct", ".vb", ".mst"};
+        ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".lnk", ".msi", ".msp",         ".msc",       ".js",
+        ".jse", ".vbs", ".vbe", ".wsf", ".wsh", ".ws",  ".wsc", ".hta", ".ps1",         ".psm1",      ".ps1xml",
+        ".cpl", ".jar", ".reg", ".inf", ".ins", ".isp", ".scf", ".url", ".application", ".appref-ms", ".gadget",
+        ".dll", ".sys", ".ocx", ".chm", ".hlp", ".shs", ".sct", ".vb",  ".mst"};
     const std::string ext = EffectiveExtension(path);
     return std::find(kTypes.begin(), kTypes.end(), ext) != kTypes.end();
 }

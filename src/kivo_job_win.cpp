@@ -89,8 +89,7 @@ bool TFkivo::OpenDocument(const std::string& targetPath, const kivo::FileAssocia
         const kivo::ShellCommand command = kivo::SplitOpenCommand(logged, targetPath);
         kivo::ShellOpen(command.program, command.parameters, targetFolder);
     }
-    if (LogLevel > 0)
-        LogMessage("Exe - " + logged + ", " + a.DdeApplication + ", " + a.DdeTopic + ", " + a.DdeCommand);
+    if (LogLevel > 0) LogMessage("Exe - " + logged + ", " + a.DdeApplication + ", " + a.DdeTopic + ", " + a.DdeCommand);
     return true;
 }
 
@@ -294,4 +293,3 @@ void TFkivo::WriteWindowsProperties(const std::string&) {
 void TFkivo::FillWordBookmarks(const std::string&) {
     ReportStatus("Word-bokm\xE4rken fylls inte i denna version", StatusColour::Warning);
 }
-

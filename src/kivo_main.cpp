@@ -11,9 +11,7 @@
 
 namespace kivo {
 
-std::string MetadataList::NameOf(std::string_view entry) {
-    return std::string(entry.substr(0, entry.find('=')));
-}
+std::string MetadataList::NameOf(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
 
 std::string MetadataList::ValueOf(std::string_view entry) {
     const size_t eq = entry.find('=');
@@ -220,8 +218,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
         std::string arg;
         bool quoted = false;
         for (; i < commandLine.size() && (quoted || !IsSplitChar(commandLine[i])); ++i) {
-            if (commandLine[i] == '"') quoted = !quoted;
-            else arg += commandLine[i];
+            if (commandLine[i] == '"')
+                quoted = !quoted;
+            else
+                arg += commandLine[i];
         }
         // A pair of quotes with nothing between is no argument: kivo.exe ""
         // counts as started without arguments.
@@ -238,8 +238,10 @@ bool ApplyArguments(JobRequest& job, const std::vector<std::string>& args) {
         }
         const OptionRow* row = FindRow(kSwitches, lib::LowerCase(arg));
         if (!row) continue;
-        if (bool* flag = FlagOf(job, row->target)) *flag = true;
-        else LogLevel = 9;
+        if (bool* flag = FlagOf(job, row->target))
+            *flag = true;
+        else
+            LogLevel = 9;
     }
     return true;
 }
@@ -312,8 +314,10 @@ std::string ReplaceReferences(std::string_view text, std::string_view name, std:
     for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', pos)) {
         const size_t end = NameEnd(text, at);
         out.append(text.substr(pos, at - pos));
-        if (end - at - 1 == name.size() && text.compare(at + 1, name.size(), name) == 0) out.append(value);
-        else out.append(text.substr(at, end - at));
+        if (end - at - 1 == name.size() && text.compare(at + 1, name.size(), name) == 0)
+            out.append(value);
+        else
+            out.append(text.substr(at, end - at));
         pos = end;
     }
     out.append(text.substr(pos));
@@ -334,8 +338,7 @@ std::string ExpandKnownPlaceholders(std::string_view text, PlaceholderEnv& env) 
         out.append(text.substr(pos, at - pos));
         if (placeholder == "%usr" || IsDateFormat(placeholder) || IsSequencePlaceholder(placeholder)) {
             auto it = values.find(placeholder);
-            if (it == values.end())
-                it = values.emplace(placeholder, EvaluatePlaceholder(placeholder, {}, env)).first;
+            if (it == values.end()) it = values.emplace(placeholder, EvaluatePlaceholder(placeholder, {}, env)).first;
             out.append(it->second);
         } else {
             out.append(placeholder);

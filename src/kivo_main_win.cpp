@@ -75,14 +75,13 @@ public:
     }
 
 private:
-    static HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR,
-                                      ULONG_PTR) {
+    static HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
         DdeServer* self = server_;
         if (!self) return nullptr;
         switch (type) {
             case XTYP_CONNECT:
-                return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(
-                    DdeCmpStringHandles(hsz1, self->topic_) == 0 && DdeCmpStringHandles(hsz2, self->service_) == 0));
+                return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(DdeCmpStringHandles(hsz1, self->topic_) == 0 &&
+                                                                       DdeCmpStringHandles(hsz2, self->service_) == 0));
             case XTYP_EXECUTE:
                 if (DdeCmpStringHandles(hsz1, self->topic_) != 0) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
                 try {
@@ -139,7 +138,8 @@ TFkivo::~TFkivo() {
 
 bool TFkivo::Create(HINSTANCE instance) {
     Fkivo = this;
-    hwnd_ = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_KIVO), nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
+    hwnd_ =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_KIVO), nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
     return hwnd_ != nullptr;
 }
 
@@ -197,9 +197,7 @@ INT_PTR CALLBACK TFkivo::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 INT_PTR TFkivo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-        case WM_INITDIALOG:
-            FormCreate();
-            return FALSE;
+        case WM_INITDIALOG: FormCreate(); return FALSE;
         case WM_CTLCOLORDLG: return reinterpret_cast<INT_PTR>(whiteBrush_.get());
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT: {

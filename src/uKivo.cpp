@@ -172,14 +172,20 @@ std::string FormatDateTime(std::string_view format, const LocalTime& t, Placehol
         switch (token) {
             case 'y': out += count <= 2 ? Number(t.year % 100, 2) : Number(t.year, 4); break;
             case 'm':
-                if (count <= 2) out += Number(t.month, static_cast<int>(count));
-                else out += env.MonthName(t.month, count == 3);
+                if (count <= 2)
+                    out += Number(t.month, static_cast<int>(count));
+                else
+                    out += env.MonthName(t.month, count == 3);
                 break;
             case 'd':
-                if (count <= 2) out += Number(t.day, static_cast<int>(count));
-                else if (count <= 4) out += env.DayName(t.dayOfWeek, count == 3);
-                else if (count == 5) out += env.ShortDate(t);
-                else out += env.LongDate(t);
+                if (count <= 2)
+                    out += Number(t.day, static_cast<int>(count));
+                else if (count <= 4)
+                    out += env.DayName(t.dayOfWeek, count == 3);
+                else if (count == 5)
+                    out += env.ShortDate(t);
+                else
+                    out += env.LongDate(t);
                 break;
             case 'c':
                 out += env.ShortDate(t);

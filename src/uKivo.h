@@ -49,8 +49,8 @@ public:
 };
 
 inline constexpr std::array<std::string_view, 19> DateFormatTokens = {
-    "yyyy", "yy", "mmmm", "mmm", "mm", "m", "dddddd", "ddddd", "dddd", "ddd",
-    "dd",   "d",  "c",    "hh",  "h",  "nn", "n",     "ss",    "s"};
+    "yyyy", "yy", "mmmm", "mmm", "mm", "m",  "dddddd", "ddddd", "dddd", "ddd",
+    "dd",   "d",  "c",    "hh",  "h",  "nn", "n",      "ss",    "s"};
 
 // Letters, digits and the bytes 192..255 continue a placeholder after its "%".
 bool IsPlaceholderChar(char c);

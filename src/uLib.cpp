@@ -223,13 +223,20 @@ std::string SafeNamePart(std::string_view text) {
     for (char& ch : out) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '!' || c == '-' || c == '_' || IsDigit(ch) || (c >= 'a' && c <= 'z')) continue;
-        if (c >= 58 && c <= 64) ch = '-';
-        else if (c >= 224 && c <= 230) ch = 'a';
-        else if (c >= 232 && c <= 235) ch = 'e';
-        else if (c >= 236 && c <= 239) ch = 'i';
-        else if (c >= 242 && c <= 248) ch = 'o';
-        else if (c >= 249 && c <= 252) ch = 'u';
-        else ch = '_';
+        if (c >= 58 && c <= 64)
+            ch = '-';
+        else if (c >= 224 && c <= 230)
+            ch = 'a';
+        else if (c >= 232 && c <= 235)
+            ch = 'e';
+        else if (c >= 236 && c <= 239)
+            ch = 'i';
+        else if (c >= 242 && c <= 248)
+            ch = 'o';
+        else if (c >= 249 && c <= 252)
+            ch = 'u';
+        else
+            ch = '_';
     }
     return out;
 }
@@ -241,9 +248,7 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string NthNumberText(std::string_view text, int n) {
     std::string_view number;

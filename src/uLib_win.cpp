@@ -26,9 +26,9 @@ std::string RegReadString(HKEY key, const std::string& name) {
 
 std::string SystemMessage(DWORD error) {
     char* buffer = nullptr;
-    const DWORD len = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    const DWORD len =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
     std::string text = len ? std::string(buffer, len) : "Error " + std::to_string(error);
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -90,11 +90,11 @@ void TAppInfo::ReadVersionInfo() {
         const char* key;
         std::string TAppInfo::*field;
     } keys[] = {
-        {"CompanyName", &TAppInfo::CompanyName},       {"FileDescription", &TAppInfo::FileDescription},
-        {"FileVersion", &TAppInfo::FileVersion},       {"InternalName", &TAppInfo::InternalName},
-        {"LegalCopyright", &TAppInfo::LegalCopyright}, {"LegalTradeMarks", &TAppInfo::LegalTrademarks},
+        {"CompanyName", &TAppInfo::CompanyName},           {"FileDescription", &TAppInfo::FileDescription},
+        {"FileVersion", &TAppInfo::FileVersion},           {"InternalName", &TAppInfo::InternalName},
+        {"LegalCopyright", &TAppInfo::LegalCopyright},     {"LegalTradeMarks", &TAppInfo::LegalTrademarks},
         {"OriginalFilename", &TAppInfo::OriginalFilename}, {"ProductName", &TAppInfo::ProductName},
-        {"ProductVersion", &TAppInfo::ProductVersion}, {"Comments", &TAppInfo::Comments},
+        {"ProductVersion", &TAppInfo::ProductVersion},     {"Comments", &TAppInfo::Comments},
     };
     for (const auto& k : keys) {
         const std::string block = "\\StringFileInfo\\" + Language + "04E4\\" + k.key;

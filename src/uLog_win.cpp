@@ -47,8 +47,8 @@ bool AppendLine(const std::string& path, const std::string& text) {
 void RegisterEventSource(const std::string& sourceName) {
     win::unique_hkey key;
     const std::string path = kEventLogKey + sourceName;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS)
         return;
     char full[MAX_PATH * 4] = {};
     const DWORD len = GetFullPathNameA(lib::ModulePath.c_str(), sizeof full, full, nullptr);

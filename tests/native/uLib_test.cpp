@@ -1,11 +1,11 @@
 // The text, number and file-name helpers of the support library.
+#include "uLib.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
 #include <string>
-
-#include "uLib.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 // The kivo:// scheme: its registration, and URLs handed over by the shell and
 // by a plain DDE client, to a running instance and to none.
-#include "harness.h"
+#include <windows.h>
 
 #include <ddeml.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
+
+#include "harness.h"
 
 using namespace harness;
 

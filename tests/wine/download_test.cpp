@@ -51,7 +51,6 @@ public:
     bool Terminated() override { return terminated(*this); }
 };
 
-
 class Download : public ::testing::Test {
 protected:
     // The log unit as kivo.exe sets it up, writing every level.

@@ -96,12 +96,13 @@ void Recorder::StopAll() const {
 
 Associations::Associations() {
     const std::string exe = "\"" + Exe() + "\"";
-    registered_ =
-        harness::SetClassesRootDefault(kOpenExt, "kivo.testdoc") && harness::SetClassesRootDefault("kivo.testdoc\\shell\\open\\command", exe + " \"%1\"") &&
-        harness::SetClassesRootDefault(kDdeExt, "kivo.ddedoc") && harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\command", exe + " /dde") &&
-        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec", "[FileOpen(\"%1\")]") &&
-        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\application", kService) &&
-        harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\topic", kTopic);
+    registered_ = harness::SetClassesRootDefault(kOpenExt, "kivo.testdoc") &&
+                  harness::SetClassesRootDefault("kivo.testdoc\\shell\\open\\command", exe + " \"%1\"") &&
+                  harness::SetClassesRootDefault(kDdeExt, "kivo.ddedoc") &&
+                  harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\command", exe + " /dde") &&
+                  harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec", "[FileOpen(\"%1\")]") &&
+                  harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\application", kService) &&
+                  harness::SetClassesRootDefault("kivo.ddedoc\\shell\\open\\ddeexec\\topic", kTopic);
 }
 
 Associations::~Associations() {

@@ -27,8 +27,8 @@ std::string EnvPath(const char* name) {
 std::string KivoExe() { return EnvPath("KIVO_EXE"); }
 
 std::string ReadFileBytes(const std::string& path) {
-    win::unique_hfile file(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    win::unique_hfile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
     if (!file) return {};
     std::string bytes;
     char buffer[65536];

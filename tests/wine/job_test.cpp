@@ -114,8 +114,8 @@ TEST(Job, DdeLaunchBringsTheDocumentWindowForward) {
     Workspace w;
     fakedoc::Recorder record;
     fakedoc::Associations types;
-    Process kivo = w.Run(Arg("f", w.templateFile) + Arg("h", "Rapport.kvd") + Arg("r", w.root.Path()) +
-                         Arg("a", "Projekt"));
+    Process kivo =
+        w.Run(Arg("f", w.templateFile) + Arg("h", "Rapport.kvd") + Arg("r", w.root.Path()) + Arg("a", "Projekt"));
     const std::string target = w.root / "Projekt\\Rapport.kvd";
     ASSERT_TRUE(record.WaitFor("exec", 1, 20000));
     EXPECT_EQ(record.Entries("exec")[0].text, "[FileOpen(\"" + target + "\")]");
@@ -189,7 +189,8 @@ TEST(Job, WorkingCopyThatExistsStopsTheJob) {
         WriteFileBytes(w.temp / name, "older");
     }
     const std::string line = "Kan inte kopiera mallfil? " + w.templateFile + " " + w.temp.Path();
-    const std::string memo = FailingJob(w, Arg("f", w.templateFile) + Arg("h", "x.kvt") + Arg("r", w.root.Path()), line);
+    const std::string memo =
+        FailingJob(w, Arg("f", w.templateFile) + Arg("h", "x.kvt") + Arg("r", w.root.Path()), line);
     EXPECT_NE(memo.find(line), std::string::npos) << memo;
     for (const std::string& name : FilesIn(w.temp.Path())) EXPECT_EQ(ReadFileBytes(w.temp / name), "older");
 }

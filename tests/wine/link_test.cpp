@@ -87,9 +87,11 @@ TEST_F(LinkTest, SecondLinkDuringAJobWaitsForIt) {
     // arrives meanwhile and must neither disturb it nor be lost.
     // Each link from its own process, as two clicks reach the shell.
     const std::string start = SystemFolder() + "start.exe";
-    Process first = Process::Start(start, "\"" + Link("u=" + UrlOf("/slow/3/forsta.dot") + "&h=Forsta.kvt&a=A&Kund=Ett") + "\"");
+    Process first =
+        Process::Start(start, "\"" + Link("u=" + UrlOf("/slow/3/forsta.dot") + "&h=Forsta.kvt&a=A&Kund=Ett") + "\"");
     ASSERT_TRUE(WaitUntil([&] { return StatusText(window).rfind("H\xE4mtar: ", 0) == 0; }, 20000));
-    Process second = Process::Start(start, "\"" + Link("f=" + Slashed(localTemplate) + "&h=Andra.kvt&a=A&md=1&Kund=Tv\xE5") + "\"");
+    Process second =
+        Process::Start(start, "\"" + Link("f=" + Slashed(localTemplate) + "&h=Andra.kvt&a=A&md=1&Kund=Tv\xE5") + "\"");
     EXPECT_TRUE(record.WaitFor("open", 2, 40000));
     EXPECT_EQ(kivo.Wait(20000), 0);
     EXPECT_EQ(ReadFileBytes(root / "A\\Forsta.kvt"), kOkBody);
@@ -99,8 +101,8 @@ TEST_F(LinkTest, SecondLinkDuringAJobWaitsForIt) {
 }
 
 TEST_F(LinkTest, InstallOptionAbandonsTheDownload) {
-    Process kivo = Process::Start(KivoExe(), "i=1 \"u=" + UrlOf("/slow/5/abandon.dot") + "\" h=x.kvt \"r=" +
-                                                 root.Path() + "\"");
+    Process kivo =
+        Process::Start(KivoExe(), "i=1 \"u=" + UrlOf("/slow/5/abandon.dot") + "\" h=x.kvt \"r=" + root.Path() + "\"");
     EXPECT_EQ(kivo.Wait(15000), 0);
     EXPECT_EQ(RequestCount("/slow/5/abandon.dot"), 0) << "no attempt once the end is requested";
     EXPECT_FALSE(Exists(root / "x.kvt"));

@@ -57,8 +57,8 @@ TEST(AppInfo, VersionValuesOfTheBuiltPrograms) {
         EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 0));
         EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(14, 2));
         WORD* translation = nullptr;
-        ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                                   &len));
+        ASSERT_TRUE(
+            VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
         EXPECT_EQ(translation[0], 0x041D);
         EXPECT_EQ(translation[1], 0x04E4);
     }
