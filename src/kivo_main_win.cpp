@@ -52,7 +52,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // The DDE server conversation: the service is the program's name, the topic
 // "DDEkivo"; only execute requests are served. DDEML callbacks carry no
-// user value, so the one server of the process is reached through Fkivo.
+// user value, so the one server of the process is reached through server_
+// and the window through Fkivo.
 class DdeServer {
 public:
     bool Start(const std::string& service) {
@@ -122,18 +123,14 @@ public:
     static inline DdeServer* server_ = nullptr;
 };
 
-namespace {
-DdeServer* StartDdeServer() {
-    static DdeServer server;
-    DdeServer::server_ = &server;
-    // The service is the program file's name up to its first dot.
-    server.Start(lib::GetToken(lib::ExtractFileName(lib::ModulePath), 1, '.'));
-    return &server;
-}
-}  // namespace
+TFkivo::TFkivo() = default;
 
 TFkivo::~TFkivo() {
     if (hwnd_) DestroyWindow(hwnd_);
+    // The server goes last: a job may run inside its callback until then.
+    DdeServer::server_ = nullptr;
+    Fkivo = nullptr;
+    dde_.reset();
 }
 
 bool TFkivo::Create(HINSTANCE instance) {
@@ -253,7 +250,10 @@ void TFkivo::FormCreate() {
     statusColour_ = ColourOf(StatusColour::Progress);
     statusBrush_.reset(CreateSolidBrush(statusColour_));
     Layout();
-    StartDdeServer();
+    dde_ = std::make_unique<DdeServer>();
+    DdeServer::server_ = dde_.get();
+    // The service is the program file's name up to its first dot.
+    dde_->Start(lib::GetToken(lib::ExtractFileName(lib::ModulePath), 1, '.'));
 
     const lib::TAppInfo& info = lib::AppInfo();
     SetWindowTextA(hwnd_, (info.ProductName + " v" + info.FileVersion).c_str());

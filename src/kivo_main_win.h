@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 
 enum class StatusColour { Progress, Warning, Error };
 
+class DdeServer;
+
 class TFkivo {
 public:
-    TFkivo() = default;
+    TFkivo();
     ~TFkivo();
     TFkivo(const TFkivo&) = delete;
     TFkivo& operator=(const TFkivo&) = delete;
@@ -80,6 +83,7 @@ private:
     bool timerRunning_ = false;
     bool jobRunning_ = false;
     std::deque<std::vector<std::string>> pendingRequests_;
+    std::unique_ptr<DdeServer> dde_;
 
     friend class DdeServer;
     friend class JobRunner;
