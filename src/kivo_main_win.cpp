@@ -213,6 +213,10 @@ INT_PTR TFkivo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return TRUE;
         case WM_RUN_QUEUED: RunQueuedRequests(); return TRUE;
+        case WM_COMMAND:
+            // The memo is read-only: a blinking caret in it would only suggest typing.
+            if (LOWORD(wp) == IDC_MLOG && HIWORD(wp) == EN_SETFOCUS) HideCaret(Mlog);
+            return FALSE;
         case WM_CLOSE:
             Terminate();
             DestroyWindow(hwnd_);
