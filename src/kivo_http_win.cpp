@@ -42,30 +42,9 @@ constexpr int kMaxAttempts = 3;
 // settings under it.
 constexpr GUID kAttachmentClient = {0xa68bf7ed, 0x26ff, 0x49c1, {0xa1, 0xf7, 0xd6, 0xbf, 0xfb, 0xf2, 0x82, 0x78}};
 
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(len), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), len);
-    return wide;
-}
-
-// The system's text for an error, "" when it has none. WinINet's errors have
-// their texts in wininet.dll, not in the system's table.
-std::string MessageText(DWORD error) {
-    char* buffer = nullptr;
-    const DWORD len =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                       GetModuleHandleA("wininet.dll"), error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = len ? std::string(buffer, len) : std::string();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
+// WinINet's errors have their texts in wininet.dll, not in the system's table.
 std::string InternetMessage(DWORD error) {
-    const std::string text = MessageText(error);
+    const std::string text = win::MessageText(error, GetModuleHandleA("wininet.dll"));
     return text.empty() ? win::SystemMessage(error) : text;
 }
 
@@ -92,7 +71,7 @@ struct Credentials {
 // The generic credential for a host; cmdkey and the credential dialogs store
 // the password as UTF-16 text.
 bool ReadStoredCredentials(const std::string& host, Credentials& out) {
-    const std::wstring target = Widen(kivo::CredentialTargetFor(host));
+    const std::wstring target = win::Widen(kivo::CredentialTargetFor(host));
     PCREDENTIALW cred = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &cred)) return false;
     if (cred->UserName) out.user = cred->UserName;
@@ -258,8 +237,8 @@ bool FindCredentials(const UrlParts& asked, const std::string& answeredBy, Crede
     if (!CrackUrl(answeredBy, answering)) answering = asked;
     if ((!asked.user.empty() || !asked.password.empty()) &&
         lstrcmpiA(asked.host.c_str(), answering.host.c_str()) == 0) {
-        out.user = Widen(asked.user);
-        out.password = Widen(asked.password);
+        out.user = win::Widen(asked.user);
+        out.password = win::Widen(asked.password);
         return true;
     }
     return ReadStoredCredentials(answering.host, out);
@@ -388,8 +367,8 @@ std::string MarkWithSourceZone(const std::string& source, const std::string& tar
                           attachment.put_void());
     if (FAILED(hr)) return "CoCreateInstance";
     if (FAILED(hr = attachment->SetClientGuid(kAttachmentClient))) return "SetClientGuid";
-    if (FAILED(hr = attachment->SetLocalPath(Widen(target).c_str()))) return "SetLocalPath";
-    if (FAILED(hr = attachment->SetSource(Widen(source).c_str()))) return "SetSource";
+    if (FAILED(hr = attachment->SetLocalPath(win::Widen(target).c_str()))) return "SetLocalPath";
+    if (FAILED(hr = attachment->SetSource(win::Widen(source).c_str()))) return "SetSource";
     if (FAILED(hr = attachment->Save())) return "Save";
     return {};
 }
@@ -466,7 +445,7 @@ bool DownloadTemplate(const std::string& url, const std::string& target, Downloa
         const std::string failedStep = MarkWithSourceZone(source, target, hr);
         if (!failedStep.empty()) {
             if (LogLevel > 1) {
-                const std::string text = MessageText(static_cast<DWORD>(hr));
+                const std::string text = win::MessageText(static_cast<DWORD>(hr), GetModuleHandleA("wininet.dll"));
                 LogMessage("IAttachmentExecute::" + failedStep + " " + HexCode(hr) + (text.empty() ? "" : " " + text) +
                            ": " + target + " keeps no zone of origin");
             }

@@ -42,9 +42,7 @@ bool DangerousType(const std::string& path) {
     static const auto assocIsDangerous = reinterpret_cast<AssocIsDangerousFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shlwapi.dll"), "AssocIsDangerous")));
     if (!assocIsDangerous) return false;
-    wchar_t wide[64] = {};
-    if (!MultiByteToWideChar(CP_ACP, 0, ext.c_str(), -1, wide, 64)) return false;
-    return assocIsDangerous(wide) != FALSE;
+    return assocIsDangerous(win::Widen(ext).c_str()) != FALSE;
 }
 
 const char kDangerousText[] = "Otill\xE5ten dokumenttyp, inget skapas: ";

@@ -24,15 +24,28 @@ std::string RegReadString(HKEY key, const std::string& name) {
     return value;
 }
 
-std::string SystemMessage(DWORD error) {
+std::string MessageText(DWORD error, HMODULE module) {
     char* buffer = nullptr;
-    const DWORD len =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = len ? std::string(buffer, len) : "Error " + std::to_string(error);
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                        (module ? FORMAT_MESSAGE_FROM_HMODULE : 0);
+    const DWORD len = FormatMessageA(flags, module, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = len ? std::string(buffer, len) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
+}
+
+std::string SystemMessage(DWORD error) {
+    const std::string text = MessageText(error);
+    return text.empty() ? "Error " + std::to_string(error) : text;
+}
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(len), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), len);
+    return wide;
 }
 
 }  // namespace win

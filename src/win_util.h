@@ -86,7 +86,14 @@ private:
 // Reads a key's string value; "" when the key or value is absent.
 std::string RegReadString(HKEY key, const std::string& name);
 
-// Windows' last error as the system's own message text, without the line break.
+// The message text of an error from the system's table, or first from the
+// given module's (WinINet keeps its texts in wininet.dll); "" when neither
+// has one. Without the trailing line break.
+std::string MessageText(DWORD error, HMODULE module = nullptr);
+// The system's message text for an error, or "Error N" when it has none.
 std::string SystemMessage(DWORD error);
+
+// A text in the ANSI code page as UTF-16, for the interfaces that take only that.
+std::wstring Widen(const std::string& text);
 
 }  // namespace win
